@@ -1,40 +1,7 @@
 // tovimar-cli with scripts and server addresses as SOURCE.
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "cli/cli_runner.h"
 
 namespace {
-
-struct Result {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-Result Cli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(TOVIMAR_CLI), args);
-    Result result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "tovimar-cli did not finish";
-        return result;
-    }
-    result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return path;
-}
 
 const QString kNorthwindCounts = QStringLiteral(
     "FileGroups\t1\nTables\t13\nColumns\t88\nIndexes\t39\nRelations\t13\nDefaults\t9\nChecks\t8\n"
@@ -43,32 +10,32 @@ const QString kNorthwindCounts = QStringLiteral(
 TEST(CliSources, NorthwindScriptAndItsSnapshotGiveTheSameCounts) {
     const QString script = QStringLiteral(TOVIMAR_SAMPLES_DIR "/instnwnd.sql");
     if (!QFile::exists(script)) GTEST_SKIP() << "sample scripts not found";
-    const Result live = Cli({QStringLiteral("info"), script});
+    const CliResult live = RunCli({QStringLiteral("info"), script});
     ASSERT_EQ(live.ExitCode, 0) << live.Err.toStdString();
     EXPECT_EQ(live.Out, kNorthwindCounts);
 
     QTemporaryDir dir;
     const QString snapshot = dir.filePath(QStringLiteral("nw.schema"));
-    const Result written = Cli({QStringLiteral("snapshot"), script, QStringLiteral("-o"), snapshot});
+    const CliResult written = RunCli({QStringLiteral("snapshot"), script, QStringLiteral("-o"), snapshot});
     ASSERT_EQ(written.ExitCode, 0) << written.Err.toStdString();
-    const Result saved = Cli({QStringLiteral("info"), snapshot});
+    const CliResult saved = RunCli({QStringLiteral("info"), snapshot});
     EXPECT_EQ(saved.ExitCode, 0) << saved.Err.toStdString();
     EXPECT_EQ(saved.Out, live.Out);
 }
 
 TEST(CliSources, ScriptWithoutUseBuildsADatabaseNamedAfterItOrAsGiven) {
     QTemporaryDir dir;
-    const QString script = Write(dir, QStringLiteral("mini.sql"),
+    const QString script = WriteFile(dir, QStringLiteral("mini.sql"),
                                  "CREATE TABLE dbo.T (ID int NOT NULL PRIMARY KEY, Name varchar(10) NULL)\r\nGO\r\n"
                                  "CREATE VIEW dbo.V AS SELECT ID FROM dbo.T\r\nGO\r\n");
-    const Result plain = Cli({QStringLiteral("info"), script});
+    const CliResult plain = RunCli({QStringLiteral("info"), script});
     ASSERT_EQ(plain.ExitCode, 0) << plain.Err.toStdString();
     EXPECT_TRUE(plain.Out.contains(QStringLiteral("Tables\t1\nColumns\t2\n"))) << plain.Out.toStdString();
     EXPECT_TRUE(plain.Out.contains(QStringLiteral("Views\t1\n")));
 
     QTemporaryDir out;
     const QString snapshot = out.filePath(QStringLiteral("other.schema"));
-    const Result named = Cli({QStringLiteral("snapshot"), script + QStringLiteral("#Other"), QStringLiteral("-o"), snapshot});
+    const CliResult named = RunCli({QStringLiteral("snapshot"), script + QStringLiteral("#Other"), QStringLiteral("-o"), snapshot});
     ASSERT_EQ(named.ExitCode, 0) << named.Err.toStdString();
     QFile file(snapshot);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -77,32 +44,32 @@ TEST(CliSources, ScriptWithoutUseBuildsADatabaseNamedAfterItOrAsGiven) {
 
 TEST(CliSources, ScriptPicksTheLastUserDatabaseItUses) {
     QTemporaryDir dir;
-    const QString script = Write(dir, QStringLiteral("two.sql"),
+    const QString script = WriteFile(dir, QStringLiteral("two.sql"),
                                  "CREATE DATABASE one\nGO\nCREATE DATABASE two\nGO\nUSE one\nGO\n"
                                  "CREATE TABLE A (x int)\nGO\nUSE [two]\nGO\nCREATE TABLE B (x int)\nCREATE TABLE C (x int)\n"
                                  "GO\nUSE master\nGO\n");
-    const Result last = Cli({QStringLiteral("info"), script});
+    const CliResult last = RunCli({QStringLiteral("info"), script});
     ASSERT_EQ(last.ExitCode, 0) << last.Err.toStdString();
     EXPECT_TRUE(last.Out.contains(QStringLiteral("Tables\t2\n"))) << last.Out.toStdString();
-    const Result chosen = Cli({QStringLiteral("info"), script + QStringLiteral("#one")});
+    const CliResult chosen = RunCli({QStringLiteral("info"), script + QStringLiteral("#one")});
     ASSERT_EQ(chosen.ExitCode, 0) << chosen.Err.toStdString();
     EXPECT_TRUE(chosen.Out.contains(QStringLiteral("Tables\t1\n")));
 }
 
 TEST(CliSources, ScriptErrorsAndMissingFilesAreReported) {
     QTemporaryDir dir;
-    const QString script = Write(dir, QStringLiteral("bad.sql"), "CREATE TABLE T (x int)\nGO\nCREATE TABLE T (x int)\nGO\n");
-    const Result bad = Cli({QStringLiteral("info"), script});
+    const QString script = WriteFile(dir, QStringLiteral("bad.sql"), "CREATE TABLE T (x int)\nGO\nCREATE TABLE T (x int)\nGO\n");
+    const CliResult bad = RunCli({QStringLiteral("info"), script});
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_TRUE(bad.Err.contains(QStringLiteral("Error Number: 2714"))) << bad.Err.toStdString();
-    const Result missing = Cli({QStringLiteral("info"), dir.filePath(QStringLiteral("none.sql"))});
+    const CliResult missing = RunCli({QStringLiteral("info"), dir.filePath(QStringLiteral("none.sql"))});
     EXPECT_EQ(missing.ExitCode, 2);
     EXPECT_TRUE(missing.Err.contains(QStringLiteral("File not found")));
 }
 
 TEST(CliSources, ServerAddressNeverShowsThePassword) {
     // Nothing listens on port 1: the connection fails and the message names the server only.
-    const Result r = Cli({QStringLiteral("info"), QStringLiteral("sqlserver://sa:Pa%3Bss%40w0rd@127.0.0.1:1/pubs")});
+    const CliResult r = RunCli({QStringLiteral("info"), QStringLiteral("sqlserver://sa:Pa%3Bss%40w0rd@127.0.0.1:1/pubs")});
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_TRUE(r.Err.contains(QStringLiteral("127.0.0.1,1\\pubs"))) << r.Err.toStdString();
     EXPECT_FALSE(r.Err.contains(QStringLiteral("Pa;ss@w0rd")));
@@ -113,7 +80,7 @@ TEST(CliSources, ServerAddressNeverShowsThePassword) {
 TEST(CliSources, MalformedServerAddressesAreUsageErrors) {
     for (const char* address : {"sqlserver://host", "sqlserver://host/", "sqlserver://@host/db",
                                 "sqlserver://host:99999/db", "sqlserver:///db"}) {
-        const Result r = Cli({QStringLiteral("info"), QLatin1String(address)});
+        const CliResult r = RunCli({QStringLiteral("info"), QLatin1String(address)});
         EXPECT_EQ(r.ExitCode, 2) << address;
         EXPECT_TRUE(r.Err.contains(QStringLiteral("--help"))) << address << ": " << r.Err.toStdString();
     }

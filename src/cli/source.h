@@ -21,8 +21,23 @@ SourceKind SourceKindOf(const QString& source);
 void SetSchemaCacheUse(bool useCache);
 void SetSchemaCacheCreate(bool createCache);
 
+// The side a SOURCE argument stands for: it chooses the environment variable a live server's
+// password may come from.
+enum class SourceSide { Source, Destination };
+
+// The environment variable that holds the password of a side's live server:
+// TOVIMAR_SOURCE_PASSWORD or TOVIMAR_DEST_PASSWORD.
+const char* PasswordVariable(SourceSide side);
+
+// The argument as it may be shown: a password in an address ("scheme://user:password@..."),
+// also one with a mistyped scheme or none, is replaced by "***".
+QString MaskedSource(const QString& source);
+
 // Loads the schema named by source. Throws TovimarException when it cannot be loaded,
 // CliUsageError when the argument has none of the known forms, OperationAborted when the user
 // cancelled through progress. A script source is loaded from a simulated server that stays
-// alive with the model's connection; a live server's model keeps its connection too.
-std::unique_ptr<Tovimar_Database> LoadSource(const QString& source, Progress& progress);
+// alive with the model's connection; a live server's model keeps its connection too. A live
+// server's address that names a user without a password takes it from the side's environment
+// variable, else asks for it without echo when stdin is a terminal, else uses none.
+std::unique_ptr<Tovimar_Database> LoadSource(const QString& source, Progress& progress,
+                                             SourceSide side = SourceSide::Source);

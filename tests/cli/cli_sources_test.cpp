@@ -75,11 +75,23 @@ TEST(CliSources, ServerAddressNeverShowsThePassword) {
     EXPECT_FALSE(r.Err.contains(QStringLiteral("Pa;ss@w0rd")));
     EXPECT_FALSE(r.Err.contains(QStringLiteral("Pa%3Bss")));
     EXPECT_EQ(r.Out, QString());
+
+    // Echoed arguments show "***" in place of the password: a server DEST of verify, mistyped
+    // schemes, a missing one.
+    const QString source = QStringLiteral(TOVIMAR_SOURCE_DIR "/examples/source.sql");
+    for (const char* address : {"sqlserver://sa:s3cr%40t@host/db", "sqlserve://sa:s3cr%40t@host/db",
+                                "sqlserver:/sa:s3cr%40t@host/db", "sa:s3cr%40t@host/db"}) {
+        const CliResult echoed = RunCli({QStringLiteral("verify"), source, QLatin1String(address)});
+        EXPECT_EQ(echoed.ExitCode, 2) << address;
+        EXPECT_FALSE(echoed.Err.contains(QStringLiteral("s3cr"))) << address << ": " << echoed.Err.toStdString();
+        EXPECT_TRUE(echoed.Err.contains(QStringLiteral("sa:***@host/db"))) << address << ": " << echoed.Err.toStdString();
+    }
 }
 
 TEST(CliSources, MalformedServerAddressesAreUsageErrors) {
     for (const char* address : {"sqlserver://host", "sqlserver://host/", "sqlserver://@host/db",
-                                "sqlserver://host:99999/db", "sqlserver:///db"}) {
+                                "sqlserver://host:99999/db", "sqlserver:///db", "sqlserver://sa:x@%20/db",
+                                "sqlserver://host/%20"}) {
         const CliResult r = RunCli({QStringLiteral("info"), QLatin1String(address)});
         EXPECT_EQ(r.ExitCode, 2) << address;
         EXPECT_TRUE(r.Err.contains(QStringLiteral("--help"))) << address << ": " << r.Err.toStdString();

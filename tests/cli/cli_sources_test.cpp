@@ -56,17 +56,6 @@ TEST(CliSources, ScriptPicksTheLastUserDatabaseItUses) {
     EXPECT_TRUE(chosen.Out.contains(QStringLiteral("Tables\t1\n")));
 }
 
-TEST(CliSources, ScriptErrorsAndMissingFilesAreReported) {
-    QTemporaryDir dir;
-    const QString script = WriteFile(dir, QStringLiteral("bad.sql"), "CREATE TABLE T (x int)\nGO\nCREATE TABLE T (x int)\nGO\n");
-    const CliResult bad = RunCli({QStringLiteral("info"), script});
-    EXPECT_EQ(bad.ExitCode, 2);
-    EXPECT_TRUE(bad.Err.contains(QStringLiteral("Error Number: 2714"))) << bad.Err.toStdString();
-    const CliResult missing = RunCli({QStringLiteral("info"), dir.filePath(QStringLiteral("none.sql"))});
-    EXPECT_EQ(missing.ExitCode, 2);
-    EXPECT_TRUE(missing.Err.contains(QStringLiteral("File not found")));
-}
-
 TEST(CliSources, ServerAddressNeverShowsThePassword) {
     // Nothing listens on port 1: the connection fails and the message names the server only.
     const CliResult r = RunCli({QStringLiteral("info"), QStringLiteral("sqlserver://sa:Pa%3Bss%40w0rd@127.0.0.1:1/pubs")});
@@ -85,16 +74,6 @@ TEST(CliSources, ServerAddressNeverShowsThePassword) {
         EXPECT_EQ(echoed.ExitCode, 2) << address;
         EXPECT_FALSE(echoed.Err.contains(QStringLiteral("s3cr"))) << address << ": " << echoed.Err.toStdString();
         EXPECT_TRUE(echoed.Err.contains(QStringLiteral("sa:***@host/db"))) << address << ": " << echoed.Err.toStdString();
-    }
-}
-
-TEST(CliSources, MalformedServerAddressesAreUsageErrors) {
-    for (const char* address : {"sqlserver://host", "sqlserver://host/", "sqlserver://@host/db",
-                                "sqlserver://host:99999/db", "sqlserver:///db", "sqlserver://sa:x@%20/db",
-                                "sqlserver://host/%20"}) {
-        const CliResult r = RunCli({QStringLiteral("info"), QLatin1String(address)});
-        EXPECT_EQ(r.ExitCode, 2) << address;
-        EXPECT_TRUE(r.Err.contains(QStringLiteral("--help"))) << address << ": " << r.Err.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class Progress;
 
@@ -33,6 +34,22 @@ const char* PasswordVariable(SourceSide side);
 // The argument as it may be shown: a password in an address ("scheme://user:password@..."),
 // also one with a mistyped scheme or none, is replaced by "***".
 QString MaskedSource(const QString& source);
+
+// Holds the models of one command and, when the command ends, closes their connections but
+// leaves the models themselves to the end of the process: freeing a large model object by object
+// takes a good share of a comparison's time, while the system takes all the memory back at once
+// when the process exits. The models stay reachable, so a leak checker does not report them.
+class ModelsUntilExit {
+public:
+    ModelsUntilExit() = default;
+    ModelsUntilExit(const ModelsUntilExit&) = delete;
+    ModelsUntilExit& operator=(const ModelsUntilExit&) = delete;
+    ~ModelsUntilExit();
+    Tovimar_Database& Keep(std::unique_ptr<Tovimar_Database> db);
+
+private:
+    std::vector<std::unique_ptr<Tovimar_Database>> models_;
+};
 
 // Loads the schema named by source. Throws TovimarException when it cannot be loaded,
 // CliUsageError when the argument has none of the known forms, OperationAborted when the user
